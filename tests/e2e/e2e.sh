@@ -12,7 +12,7 @@ record=$work/out/class1-bf-sequence.record.xml
 report=$work/out/class1-bf-sequence.report.html
 
 rm -rf "$work" && mkdir -p "$work/out"
-export VELKO_REGISTRY=$work/registry.reg
+export VELKO_REGISTRY=$work/registry.reg VELKO_ARCHIVE=$work/archive.sqlite
 cp "$VELKO_SOURCE_DIR/data/registry/default.reg" "$VELKO_REGISTRY"
 # The station key and the trusted keys of this case's own station.
 export XDG_CONFIG_HOME=$work/config
@@ -20,11 +20,20 @@ unset VELKO_STATION_KEY VELKO_TRUSTED_KEYS
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 velko() { "$VELKO_HOST" "$@"; }
-# Runs the host, keeping its output in $work/stdout and $work/stderr; sets $status.
+# Runs the host, keeping its output in $work/stdout and $work/stderr; sets $status, and $record and
+# $report to the files a run says it wrote (each run names its own).
 host() {
   "$VELKO_HOST" "$@" >"$work/stdout" 2>"$work/stderr"
   status=$?
+  if grep -q '^  record: ' "$work/stdout"; then
+    record=$(sed -n 's/^  record: //p' "$work/stdout")
+    report=$(sed -n 's/^  report: //p' "$work/stdout")
+  fi
 }
+# The record ID of a record file.
+record_id() { sed -n 's/.*<TestRecord [^>]*ID="\([^"]*\)".*/\1/p' "$1" | head -1; }
+# Counts the records of a device in the archive (history lines that end in a record ID).
+records_of() { "$VELKO_HOST" history "$1" "${@:2}" | grep -cE '[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}'; }
 expect_status() { [ "$status" -eq "$1" ] || { cat "$work/stdout" "$work/stderr" >&2; fail "exit status $status, expected $1 ($2)"; }; }
 expect_in() { grep -qF -- "$2" "$1" || fail "\"$2\" not found in $1"; }
 expect_not_in() { ! grep -qF -- "$2" "$1" || fail "\"$2\" found in $1"; }
@@ -110,7 +119,8 @@ case "$1" in
     expect_in "$work/stderr" "Nonesuch"
     expect_in "$work/stderr" "0x80045203"
     [ "$(cat "$report")" = "earlier report" ] || fail "an existing report was written over"
-    [ ! -e "$record" ] || fail "a record was written"
+    [ "$(ls "$work/out")" = "$(basename "$report")" ] || fail "a record or report was written"
+    [ ! -e "$VELKO_ARCHIVE" ] || [ "$(records_of NM300-04711)" -eq 0 ] || fail "the run was archived"
     ;;
   unknown-standard)
     sed 's/AlphaName="In-house" CompleteName="In-house limits"/AlphaName="Nowhere" CompleteName="No limits"/' \
@@ -122,7 +132,7 @@ case "$1" in
     expect_in "$work/stderr" "Undefined standard Unheard-of will be ignored"
     expect_in "$work/stderr" "Nowhere"
     expect_in "$work/stderr" "0x8004A4D3"
-    [ ! -e "$report" ] || fail "a report was written"
+    [ -z "$(ls "$work/out")" ] || fail "a report was written"
     ;;
   truncated-record)
     host run "$sequence" --setup "$healthy" --out "$work/out"
@@ -296,6 +306,147 @@ CASES
       expect_not_in "$work/stderr" "unexpected"
       expect_not_in "$work/stderr" "registration failed"
     done
+    ;;
+  archive-history)
+    # One device tested twice (healthy, then with its protective earth broken), another once.
+    host run "$sequence" --setup "$healthy" --out "$work/out" --tester "Ada Tester"
+    expect_status 0 "the first test passes"
+    first=$(record_id "$record")
+    expect_not_in "$report" "Comparison with earlier tests"
+    host run "$sequence" --setup "$faulty" --out "$work/out"
+    expect_status 1 "the second test fails"
+    second=$(record_id "$record")
+    second_report=$report
+    expect_in "$report" "Comparison with earlier tests of this device"
+    expect_in "$report" "<svg"
+    expect_in "$report" "+0.42 Ω"
+    expect_not_in "$report" "<script"
+    sed 's/NM300-04711/NM300-09999/' "$healthy" >"$work/other.xml"
+    host run "$sequence" --setup "$work/other.xml" --out "$work/out"
+    expect_status 0 "another device passes"
+    expect_not_in "$report" "Comparison with earlier tests"
+    [ "$(ls "$work/out" | wc -l)" -eq 6 ] || fail "three runs did not leave six files"
+
+    host history NM300-04711
+    expect_status 0 "history lists the device"
+    [ "$(records_of NM300-04711)" -eq 2 ] || fail "history does not list two records"
+    [ "$(records_of A-2231)" -eq 3 ] || fail "the asset number does not find the device's records"
+    [ "$(grep -nF "$second" "$work/stdout" | cut -d: -f1)" -lt "$(grep -nF "$first" "$work/stdout" | cut -d: -f1)" ] ||
+      fail "history is not newest first"
+    expect_in "$work/stdout" "Ada Tester"
+    [ "$(records_of NM300-09999)" -eq 1 ] || fail "the other device has not one record"
+
+    host compare NM300-04711
+    expect_status 0 "compare shows the device's tests"
+    expect_in "$work/stdout" "PE_EQUIPMENT (Ω)"
+    expect_in "$work/stdout" "+0.42"
+
+    host show "${second:0:8}"
+    expect_status 0 "show prints the stored report"
+    cmp -s "$second_report" "$work/stdout" || fail "the stored report differs from the report file"
+    host show "$second" --language de --output "$work/de.html"
+    expect_status 0 "a reprint in German"
+    expect_in "$work/de.html" "PRÜFUNG NICHT BESTANDEN"
+    host export --csv NM300-04711 --output "$work/export.csv"
+    expect_status 0 "export"
+    [ "$(grep -c "^$second," "$work/export.csv")" -eq 8 ] || fail "the export lacks the record's eight readings"
+    expect_in "$work/export.csv" ",PE_EQUIPMENT,0.463,0.463,Ω,2,IEC 62353:2014 Class I: <= 0.2; In-house limits: <= 0.15"
+
+    velko unregister "$VELKO_SIMULATOR_LIBRARY" >/dev/null || fail "unregistering the simulator"
+    host show "$second"
+    expect_status 0 "the stored report needs no plug-in"
+    host show "$second" --language de
+    expect_status 2 "a reprint in another language needs the plug-in"
+    expect_in "$work/stderr" "velko show $second"
+    host show 00000000-0000-4000-8000-000000000000
+    expect_status 2 "an unknown record"
+    expect_in "$work/stderr" "0x8004B809"
+    ;;
+  parallel-runs)
+    # Eight runs at once into one folder and one archive.
+    for i in 1 2 3 4 5 6 7 8; do
+      "$VELKO_HOST" run "$sequence" --setup "$healthy" --out "$work/out" >"$work/run$i.out" 2>&1 &
+    done
+    wait
+    [ "$(ls "$work/out"/*.record.xml | wc -l)" -eq 8 ] || fail "eight runs did not leave eight records"
+    [ "$(ls "$work/out"/*.report.html | wc -l)" -eq 8 ] || fail "eight runs did not leave eight reports"
+    [ "$(records_of NM300-04711)" -eq 8 ] || fail "the archive does not hold eight records"
+    for i in 1 2 3 4 5 6 7 8; do
+      grep -q '^  record: ' "$work/run$i.out" || { cat "$work/run$i.out" >&2; fail "run $i failed"; }
+      run_record=$(sed -n 's/^  record: //p' "$work/run$i.out")
+      run_report=$(sed -n 's/^  report: //p' "$work/run$i.out")
+      id=$(record_id "$run_record")
+      grep -qF "${id:0:8}" <<<"$run_record" || fail "run $i: the record file is not named after its ID"
+      host show "$id"
+      cmp -s "$run_report" "$work/stdout" || fail "run $i: archive and report file disagree"
+      expect_in "$run_report" "TEST PASSED"
+      [ "$(result_of "$run_record" 12)" = "Passed" ] || fail "run $i: record and report disagree"
+    done
+    ;;
+  unwritable-output)
+    echo "a file" >"$work/a-file"
+    host run "$sequence" --setup "$healthy" --out "$work/a-file"
+    expect_status 2 "--out naming a file is refused"
+    expect_in "$work/stderr" "is a file, not a folder"
+    expect_in "$work/stderr" "Nothing was performed"
+    [ "$(cat "$work/a-file")" = "a file" ] || fail "the file was changed"
+    [ ! -e "$VELKO_ARCHIVE" ] || [ "$(records_of NM300-04711)" -eq 0 ] || fail "the run was archived"
+    # A folder on a read-only or a full file system, mounted in a mount namespace of our own
+    # where the machine allows it.
+    if unshare -m --propagation private true 2>/dev/null; then
+      mkdir -p "$work/small" "$work/readonly"
+      unshare -m --propagation private bash -c '
+        mount -t tmpfs -o size=48k tmpfs "$1/small" && mount -t tmpfs -o ro tmpfs "$1/readonly" || exit 9
+        "$2" run "$3" --setup "$4" --out "$1/small" >"$1/small.out" 2>&1; echo $? >"$1/small.status"
+        "$2" run "$3" --setup "$4" --out "$1/readonly" >"$1/ro.out" 2>&1; echo $? >"$1/ro.status"
+        VELKO_ARCHIVE=$1/readonly/archive.sqlite "$2" run "$3" --setup "$4" --out "$1/out" \
+          >"$1/roarchive.out" 2>&1; echo $? >"$1/roarchive.status"
+        ls -A "$1/small" "$1/readonly" >"$1/left.txt"' \
+        mounted "$work" "$VELKO_HOST" "$sequence" "$healthy"
+      if [ -s "$work/small.status" ]; then
+        [ "$(cat "$work/small.status")" = 2 ] || { cat "$work/small.out" >&2; fail "a full disk was not refused"; }
+        expect_in "$work/small.out" "free, but the record and the report"
+        [ "$(cat "$work/ro.status")" = 2 ] || { cat "$work/ro.out" >&2; fail "a read-only folder was not refused"; }
+        expect_in "$work/ro.out" "cannot be written"
+        [ "$(cat "$work/roarchive.status")" = 2 ] || { cat "$work/roarchive.out" >&2; fail "a read-only archive was not refused"; }
+        expect_in "$work/roarchive.out" "0x8004B8"
+        [ -z "$(grep -v ':$' "$work/left.txt" | grep -v '^$')" ] || fail "a refused run left files"
+        [ -z "$(ls -A "$work/out")" ] || fail "a refused run left files"
+      else
+        echo "note: mounting is not allowed here; the full and read-only disks are left to the host suite"
+      fi
+    fi
+    [ ! -e "$VELKO_ARCHIVE" ] || [ "$(records_of NM300-04711)" -eq 0 ] || fail "a refused run was archived"
+    # Once the cause is gone the next run works.
+    host run "$sequence" --setup "$healthy" --out "$work/out"
+    expect_status 0 "the next run works"
+    [ "$(records_of NM300-04711)" -eq 1 ] || fail "the next run was not archived"
+    ;;
+  postgresql)
+    # The same with a PostgreSQL archive that two stations share (its URI from with_postgresql.sh).
+    export VELKO_ARCHIVE=$VELKO_TEST_POSTGRESQL
+    host run "$sequence" --setup "$healthy" --out "$work/out"
+    expect_status 0 "a run archived on the server"
+    expect_in "$work/stdout" "postgresql://"
+    expect_not_in "$work/stdout" "$PGPASSWORD"
+    for i in 1 2 3 4 5 6 7 8; do
+      "$VELKO_HOST" run "$sequence" --setup "$faulty" --out "$work/out" >"$work/run$i.out" 2>&1 &
+    done
+    wait
+    [ "$(records_of NM300-04711)" -eq 9 ] || fail "the server does not hold nine records"
+    for i in 1 2 3 4 5 6 7 8; do
+      run_report=$(sed -n 's/^  report: //p' "$work/run$i.out")
+      id=$(record_id "$(sed -n 's/^  record: //p' "$work/run$i.out")")
+      host show "$id"
+      cmp -s "$run_report" "$work/stdout" || fail "run $i: archive and report file disagree"
+    done
+    host compare NM300-04711 --last 3
+    expect_status 0 "compare on the server"
+    expect_in "$work/stdout" "+0.42"
+    VELKO_ARCHIVE="postgresql://nobody:wrong@127.0.0.1:$PGPORT/postgres" host run "$sequence" --out "$work/out"
+    expect_status 2 "a refused login performs nothing"
+    expect_in "$work/stderr" "0x8004B805"
+    expect_in "$work/stderr" "Nothing was performed"
     ;;
   *)
     fail "unknown case $1"
