@@ -1,0 +1,146 @@
+#include "report/rtf_code_page.hpp"
+
+#include <array>
+#include <string>
+
+#include "frame/text_encoding.hpp"
+#include "velko/frame/text.hpp"
+
+namespace velko::rtf {
+namespace {
+
+// Windows code page 1252 at 0x80-0x9F (its five unassigned bytes keep their own code); every
+// other byte is its Latin-1 code point. The common case, read without a converter.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The symbol encoding from 0x20 to 0xFF; 0 where a byte shows no symbol of its own.
+constexpr std::array<char16_t, 224> kSymbols = {
+    // 0x20
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B,
+    0x002C, 0x2212, 0x002E, 0x002F,
+    // 0x30
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F,
+    // 0x40
+    0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A,
+    0x039B, 0x039C, 0x039D, 0x039F,
+    // 0x50
+    0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B,
+    0x2234, 0x005D, 0x22A5, 0x005F,
+    // 0x60
+    0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA,
+    0x03BB, 0x03BC, 0x03BD, 0x03BF,
+    // 0x70
+    0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B,
+    0x007C, 0x007D, 0x223C, 0,
+    // 0x80, 0x90
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0xA0
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
+    0x2190, 0x2191, 0x2192, 0x2193,
+    // 0xB0
+    0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+    0x2026, 0x23D0, 0x23AF, 0x21B5,
+    // 0xC0
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284,
+    0x2282, 0x2286, 0x2208, 0x2209,
+    // 0xD0
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
+    0x21D0, 0x21D1, 0x21D2, 0x21D3,
+    // 0xE0
+    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3,
+    0x23A7, 0x23A8, 0x23A9, 0x23AA,
+    // 0xF0
+    0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6,
+    0x23AB, 0x23AC, 0x23AD, 0};
+
+struct CharsetCodePage {
+  int charset;
+  int codePage;
+};
+constexpr std::array<CharsetCodePage, 18> kCharsets = {{
+    {0, kWesternCodePage},  // ANSI
+    {2, kSymbolCodePage},
+    {77, 10000},  // Macintosh Roman
+    {128, 932},   // Shift JIS
+    {129, 949},   // Hangul
+    {130, 1361},  // Johab
+    {134, 936},   // GB 2312
+    {136, 950},   // Big5
+    {161, 1253},  // Greek
+    {162, 1254},  // Turkish
+    {163, 1258},  // Vietnamese
+    {177, 1255},  // Hebrew
+    {178, 1256},  // Arabic
+    {186, 1257},  // Baltic
+    {204, 1251},  // Cyrillic
+    {222, 874},   // Thai
+    {238, 1250},  // Central European
+    {255, 437},   // OEM
+}};
+
+String ConverterName(int codePage) {
+  switch (codePage) {
+    case 10000:
+      return "MACINTOSH";
+    case 1361:
+      return "JOHAB";
+    default:
+      return "CP" + std::to_string(codePage);
+  }
+}
+
+}  // namespace
+
+std::optional<int> CodePageOfCharset(int charset) {
+  for (const CharsetCodePage& entry : kCharsets) {
+    if (entry.charset == charset) return entry.codePage;
+  }
+  return std::nullopt;
+}
+
+bool IsLeadByte(int codePage, unsigned char byte) {
+  switch (codePage) {
+    case 932:
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+      return byte >= 0x81 && byte <= 0xFE;
+    default:
+      return false;
+  }
+}
+
+char32_t SymbolChar(char32_t byte) {
+  const char32_t code = byte >= 0xF020 && byte <= 0xF0FF ? byte - 0xF000 : byte;
+  if (code < 0x20 || code > 0xFF) return byte;
+  const char16_t symbol = kSymbols[code - 0x20];
+  return symbol != 0 ? symbol : byte;
+}
+
+void AppendCodePageText(int codePage, std::string_view bytes, String& out) {
+  if (codePage == kWesternCodePage || codePage == kSymbolCodePage) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (codePage == kSymbolCodePage) {
+        AppendUtf8(out, SymbolChar(byte));
+      } else {
+        AppendUtf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
+      }
+    }
+    return;
+  }
+  if (const auto text = DecodeToUtf8(bytes, ConverterName(codePage).c_str())) {
+    out += *text;
+    return;
+  }
+  for (const char c : bytes)
+    AppendUtf8(out, static_cast<unsigned char>(c));
+}
+
+}  // namespace velko::rtf
